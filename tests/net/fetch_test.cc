@@ -1,0 +1,267 @@
+#include "net/fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/options.h"
+#include "net/nginx.h"
+#include "repo/vtp.h"
+#include "testing/testing.h"
+
+namespace trosk {
+namespace {
+
+using testing::FakeFrontend;
+using testing::Nginx;
+using testing::QuitCalled;
+using testing::ScratchDir;
+using testing::readfile;
+using testing::writefile;
+namespace fs = std::filesystem;
+
+constexpr const char* kGoodCredential = "Authorization: Basic dGVzdGVyOnMzY3JldA==";  // tester:s3cret
+constexpr const char* kBadCredential = "Authorization: Basic dGVzdGVyOndyb25n";      // tester:wrong
+
+std::string binarydata(std::size_t n) {
+  std::string data;
+  for (std::size_t i = 0; i < n; ++i) data += static_cast<char>((i * 31 + i / 7) & 0xFF);
+  return data;
+}
+
+// Temporary files left anywhere below the working directory.
+int strayfiles() {
+  int count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// A protected web host in a scratch directory, served by nginx.
+class WebHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writefile(dir.path / "host/trosk/p/current.xml",
+              "<?xml version=\"1.0\"?>\n<trosk><project><stable>3</stable></project></trosk>\n");
+    writefile(dir.path / "host/trosk/p/p_3/readme.txt", "read me\n");
+    writefile(dir.path / "host/site/sub/trosk/p/current.xml", "<trosk><stable>9</stable></trosk>");
+    nginx = std::make_unique<Nginx>(dir.path, dir.path / "host", "tester", "s3cret");
+    ASSERT_TRUE(nginx->error.empty()) << nginx->error;
+    hostname = nginx->host();
+    remote.host = hostname.c_str();
+    remote.credential = kGoodCredential;
+  }
+  void TearDown() override { closeconnection(&connection); }
+
+  ScratchDir dir;
+  std::unique_ptr<Nginx> nginx;
+  std::string hostname;
+  int32_t connection = 0;
+  Remote remote;
+};
+
+TEST_F(WebHostTest, CredentialDecidesAccess) {
+  std::string body;
+  EXPECT_EQ(getfile(remote, "/trosk/p/p_3/readme.txt", 0, &body, nullptr), 8);
+  EXPECT_EQ(body, "read me\n");
+  remote.credential = kBadCredential;
+  EXPECT_EQ(getfile(remote, "/trosk/p/p_3/readme.txt", 0, &body, nullptr), -401);
+  remote.credential = nullptr;
+  EXPECT_EQ(getfile(remote, "/trosk/p/p_3/readme.txt", 0, &body, nullptr), -401);
+  remote.credential = kGoodCredential;
+  EXPECT_EQ(getfile(remote, "/trosk/p/p_3/missing.txt", 0, &body, nullptr), -404);
+}
+
+TEST_F(WebHostTest, ManyFilesTravelOverOneKeptConnection) {
+  const int kFiles = 300;
+  for (int i = 0; i < kFiles; ++i) {
+    writefile(dir.path / "host/many" / ("f" + std::to_string(i) + ".txt"), std::to_string(i * i));
+  }
+  remote.connection = &connection;
+  std::string body;
+  int32_t first = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string path = "/many/f" + std::to_string(i) + ".txt";
+    ASSERT_EQ(getfile(remote, path.c_str(), 0, &body, nullptr),
+              static_cast<long long>(std::to_string(i * i).size()));
+    ASSERT_EQ(body, std::to_string(i * i));
+    if (i == 0) first = connection;
+    ASSERT_EQ(connection, first);
+  }
+  // An error reply on the way does not cost the connection either.
+  EXPECT_EQ(getfile(remote, "/many/none.txt", 0, &body, nullptr), -404);
+  EXPECT_EQ(getfile(remote, "/many/f2.txt", 0, &body, nullptr), 1);
+  closeconnection(&connection);
+  EXPECT_EQ(connection, 0);
+  EXPECT_EQ(nginx->connectionsfor(kFiles + 2), 1);
+}
+
+TEST_F(WebHostTest, WithoutAHolderEachFetchHasItsOwnConnection) {
+  std::string body;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(getfile(remote, "/trosk/p/p_3/readme.txt", 0, &body, nullptr), 8);
+  }
+  EXPECT_EQ(nginx->connectionsfor(3), 3);
+}
+
+TEST_F(WebHostTest, HostMayLiveUnderABasePath) {
+  std::string text = "http://" + hostname + "/site/sub/";
+  remote.host = text.c_str();
+  std::string body;
+  EXPECT_GT(getfile(remote, "/trosk/p/current.xml", 0, &body, nullptr), 0);
+  EXPECT_EQ(body, "<trosk><stable>9</stable></trosk>");
+  EXPECT_GT(getfile(remote, "trosk/p/current.xml", 0, &body, nullptr), 0);
+  EXPECT_EQ(body, "<trosk><stable>9</stable></trosk>");
+  nginx->connectionsfor(2);
+  auto log = nginx->accesslog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[1].find(" 200 /site/sub/trosk/p/current.xml"), std::string::npos) << log[1];
+}
+
+TEST_F(WebHostTest, ExplicitPortWinsOverTheHostText) {
+  std::string body;
+  std::string text = "127.0.0.1:1";
+  remote.host = text.c_str();
+  remote.port = nginx->port;
+  EXPECT_EQ(getfile(remote, "/trosk/p/p_3/readme.txt", 0, &body, nullptr), 8);
+  std::string url = "http://127.0.0.1";
+  remote.host = url.c_str();
+  EXPECT_EQ(getfile(remote, "/trosk/p/p_3/readme.txt", 0, &body, nullptr), 8);
+}
+
+TEST_F(WebHostTest, ArmouredFileIsDecodedOnTheFly) {
+  std::string data = binarydata(200000);
+  std::string armour = vtpencodestring(data);
+  writefile(dir.path / "host/bin/data.bin", armour);
+  remote.connection = &connection;
+  std::string body;
+  EXPECT_EQ(getfile(remote, "/bin/data.bin", kFetchDecode, &body, nullptr),
+            static_cast<long long>(data.size()));
+  EXPECT_EQ(body, data);
+  EXPECT_EQ(getfile(remote, "/bin/data.bin", 0, &body, nullptr),
+            static_cast<long long>(armour.size()));
+  EXPECT_EQ(body, armour);
+  EXPECT_GT(getfile(remote, "/bin/data.bin", kFetchDownload, nullptr, "got/data.bin"), 0);
+  EXPECT_EQ(readfile("got/data.bin"), data);
+}
+
+TEST_F(WebHostTest, DownloadMakesDirectoriesAndReplacesOnlyWhenComplete) {
+  remote.connection = &connection;
+  EXPECT_EQ(getfile(remote, "/trosk/p/p_3/readme.txt", kFetchDownload, nullptr, "w/a/b/r.txt"), 8);
+  EXPECT_EQ(readfile("w/a/b/r.txt"), "read me\n");
+  EXPECT_EQ(getfile(remote, "/trosk/p/p_3/readme.txt", kFetchToFile, nullptr, "w/x/r.txt"), -2);
+  writefile("w/a/b/r.txt", "mine");
+  EXPECT_EQ(getfile(remote, "/trosk/p/p_3/gone.txt", kFetchDownload, nullptr, "w/a/b/r.txt"),
+            -404);
+  EXPECT_EQ(readfile("w/a/b/r.txt"), "mine");
+  EXPECT_EQ(strayfiles(), 0);
+}
+
+TEST_F(WebHostTest, LongDownloadShowsProgress) {
+  std::string data = binarydata(3 << 20);
+  writefile(dir.path / "host/big.bin", data);
+  FakeFrontend ui;
+  EXPECT_EQ(getfile(remote, "/big.bin", kFetchToFile, nullptr, "big.bin"),
+            static_cast<long long>(data.size()));
+  EXPECT_EQ(readfile("big.bin"), data);
+  ASSERT_FALSE(ui.progressSeen.empty());
+  EXPECT_EQ(ui.progressSeen.back(), -1);
+  ui.progressSeen.clear();
+  int32_t saved = progressBar;
+  progressBar = 0;
+  EXPECT_GT(getfile(remote, "/big.bin", kFetchToFile, nullptr, "big.bin"), 0);
+  progressBar = saved;
+  EXPECT_TRUE(ui.progressSeen.empty());
+}
+
+TEST_F(WebHostTest, XmlIsFetchedAndParsed) {
+  XmlDocument doc;
+  remote.connection = &connection;
+  ASSERT_EQ(getxml(remote, "/trosk/p/current.xml", doc), 1);
+  ASSERT_TRUE(doc.root);
+  char value[16];
+  EXPECT_STREQ(xmlgettext(doc.root.get(), "stable", value, sizeof value), "3");
+  EXPECT_STREQ(xmlgettext(doc.root.get(), "beta", value, sizeof value), "");
+  EXPECT_STREQ(doc.filename, "/trosk/p/current.xml");
+  EXPECT_EQ(freedoc(doc), 0);
+  EXPECT_FALSE(doc.root);
+  EXPECT_EQ(getxml(remote, "/trosk/p/none.xml", doc), -404);
+}
+
+// --- Direct-path hosts and host text ----------------------------------------
+
+TEST(LocalHostTest, ReadsBelowTheHostDirectory) {
+  ScratchDir dir;
+  writefile("host/trosk/p/current.xml", "<trosk><stable>4</stable></trosk>");
+  std::string root = (dir.path / "host").string();
+  Remote remote{root.c_str()};
+  std::string body;
+  EXPECT_EQ(getfile(remote, "/trosk/p/current.xml", 0, &body, nullptr), 33);
+  EXPECT_EQ(getfile(remote, "trosk/p/current.xml", 0, &body, nullptr), 33);
+  EXPECT_EQ(getfile(remote, "/trosk/p/none.xml", 0, &body, nullptr), -1);
+  EXPECT_EQ(getfile(remote, "/trosk/p", 0, &body, nullptr), -1);  // a directory
+  Remote here{"."};
+  EXPECT_EQ(getfile(here, "host/trosk/p/current.xml", 0, &body, nullptr), 33);
+  XmlDocument doc;
+  ASSERT_EQ(getxml(remote, "/trosk/p/current.xml", doc), 1);
+  char value[2];
+  EXPECT_STREQ(xmlgettext(doc.root.get(), "stable", value, sizeof value), "4");
+  writefile("host/bad.xml", "no markup here");
+  EXPECT_EQ(getxml(remote, "/bad.xml", doc), -2);
+  EXPECT_EQ(getxml(remote, "/none.xml", doc), -1);
+}
+
+TEST(LocalHostTest, CopiesIntoPlaceWithDecodingAndKeepsTheOldFileOnFailure) {
+  ScratchDir dir;
+  std::string data = binarydata(100000);
+  writefile("host/v/data.bin", vtpencodestring(data));
+  std::string corrupt = vtpencodestring(data);
+  corrupt.resize(corrupt.size() - 30);
+  writefile("host/v/cut.bin", corrupt);
+  Remote remote{"./host"};
+  EXPECT_EQ(getfile(remote, "/v/data.bin", kFetchDownload, nullptr, "work/sub/data.bin"),
+            static_cast<long long>(vtpencodestring(data).size()));
+  EXPECT_EQ(readfile("work/sub/data.bin"), data);
+  std::string body;
+  EXPECT_EQ(getfile(remote, "/v/data.bin", kFetchDecode, &body, nullptr),
+            static_cast<long long>(data.size()));
+  EXPECT_EQ(body, data);
+  writefile("work/sub/data.bin", "old");
+  EXPECT_EQ(getfile(remote, "/v/cut.bin", kFetchDownload, nullptr, "work/sub/data.bin"), -1);
+  EXPECT_EQ(readfile("work/sub/data.bin"), "old");
+  EXPECT_EQ(getfile(remote, "/v/none.bin", kFetchDownload, nullptr, "work/sub/data.bin"), -1);
+  EXPECT_EQ(readfile("work/sub/data.bin"), "old");
+  EXPECT_EQ(getfile(remote, "/v/data.bin", kFetchToFile, nullptr, nullptr), -2);
+  EXPECT_EQ(strayfiles(), 0);
+}
+
+TEST(HostTextTest, SecureHostsAreRefusedClearly) {
+  FakeFrontend ui;
+  Remote remote{"https://example.invalid/trosk"};
+  std::string body;
+  EXPECT_THROW(getfile(remote, "/x", 0, &body, nullptr), QuitCalled);
+  ASSERT_EQ(ui.alerts.size(), 1u);
+  EXPECT_EQ(ui.alerts[0], "TROSK error -- https hosts are not supported: https://example.invalid/trosk");
+}
+
+TEST(HostTextTest, UnusableHostTextFails) {
+  std::string body;
+  for (const char* host : {"", "127.0.0.1:abc", "127.0.0.1:0", "127.0.0.1:70000", "http://",
+                           "http://:80/x"}) {
+    Remote remote{host};
+    EXPECT_EQ(getfile(remote, "/x", 0, &body, nullptr), -1) << host;
+  }
+  Remote none{};
+  EXPECT_EQ(getfile(none, "/x", 0, &body, nullptr), -1);
+}
+
+TEST(HostTextTest, ClosingNoConnectionIsHarmless) {
+  int32_t connection = 0;
+  EXPECT_EQ(closeconnection(&connection), 0);
+  EXPECT_EQ(closeconnection(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace trosk
